@@ -7,6 +7,7 @@
 #include "ordinaryuser.h"
 #include "protocolnumbers.h"
 #include "ptypair.h"
+#include "remoteaddress.h"
 #include "usertexts.h"
 
 #include <QDeadlineTimer>
@@ -29,6 +30,8 @@ class tst_DimraCtl : public QObject
 private slots:
     void arguments_data();
     void arguments();
+    void remoteAddresses_data();
+    void remoteAddresses();
     void requests_data();
     void requests();
     void portPathsKeepEveryByte_data();
@@ -73,6 +76,8 @@ QString describe(const CtlParse &parse)
     for (int code : CDimraProtocol::kValueCodes)
         if (o.values[code])
             parts << QStringLiteral("%1=%2").arg(CDimraProtocol::ValueKey(code)).arg(*o.values[code]);
+    if (o.broker)
+        parts << QStringLiteral("broker=") + o.broker->text();
     return parts.join(QLatin1Char(' '));
 }
 
@@ -171,12 +176,15 @@ void tst_DimraCtl::arguments_data()
     row("the highest number", "-p COM256 get", "get port=COM256 t=1000");
     row("monitor with --json", "--json monitor", "monitor port=COM1 t=1000 json");
     row("session", "-p /tmp/dimra -t 300 session", "session port=/tmp/dimra t=300");
+    row("a board behind a bridge", "-p mqtts://lab/bench get", "get port=mqtts://lab/bench t=1000");
+    row("the boards a broker knows", "list mqtt://lab", "list port=COM1 t=1000 broker=mqtt://lab:1883");
     row("help", "get --help", "help");
     row("version", "-v", "version");
     // Refused, with the word the message must name: "arguments|word".
     for (const char *refused : {"set --freq 24|24", "set --freq 150001|150001", "set --ch2 101|101", "set --ch3 -1|-1",
                                 "set --ch1 4.5|4.5", "set --ch1 +5|+5", "set --verify|--freq", "get --ch1 3|set", "off --verify|set", "session --ch1 3|set",
-                                "-p COM257 get|COM257", "-t 0 get|0", "--json|command", "status|status", "get list|list"}) {
+                                "-p COM257 get|COM257", "-t 0 get|0", "--json|command", "status|status", "get list|list",
+                                "-p mqtt://lab get|no board", "get mqtt://lab|mqtt://lab", "list mqtt://lab/bench|names a board"}) {
         const QString args = QString::fromLatin1(refused).section(QLatin1Char('|'), 0, 0);
         QTest::newRow(qPrintable(args)) << args << QStringLiteral("error") << QString::fromLatin1(refused).section(QLatin1Char('|'), 1);
     }
@@ -191,6 +199,48 @@ void tst_DimraCtl::arguments()
     QCOMPARE(describe(parse), expected);
     if (!errorNames.isEmpty())
         QVERIFY2(parse.error.contains(errorNames), qPrintable(parse.error));
+}
+
+void tst_DimraCtl::remoteAddresses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("boardNamed");
+    QTest::addColumn<QString>("expected"); // the address written out, or "error" and a word its message must name
+
+    auto row = [](const char *name, const char *text, bool boardNamed, const char *expected) {
+        QTest::newRow(name) << QString::fromUtf8(text) << boardNamed << QString::fromUtf8(expected);
+    };
+    row("MQTT's own port", "mqtt://broker.lab/bench", true, "mqtt://broker.lab:1883/bench");
+    row("TLS's own port, and a user", "mqtts://alice@broker.lab/bench_1", true, "mqtts://alice@broker.lab:8883/bench_1");
+    row("a port given, the scheme in capitals", "MQTT://Lab:1884/bench-2", true, "mqtt://Lab:1884/bench-2");
+    row("an IPv6 address", "mqtt://[::1]:1883/bench", true, "mqtt://[::1]:1883/bench");
+    row("a user with an escaped @", "mqtt://al%40ice@lab/bench", true, "mqtt://al%40ice@lab:1883/bench");
+    row("the broker alone", "mqtt://lab:1884/", false, "mqtt://lab:1884");
+    row("a password in the address", "mqtt://alice:secret@lab/bench", true, "error DIMRA_MQTT_PASSWORD_FILE");
+    row("no user before the @", "mqtt://@lab/bench", true, "error no user");
+    row("no board", "mqtt://lab", true, "error no board");
+    row("a board where the broker alone goes", "mqtt://lab/bench", false, "error names a board");
+    row("port 0", "mqtt://lab:0/bench", true, "error 1 to 65535");
+    row("port 65536", "mqtt://lab:65536/bench", true, "error 1 to 65535");
+    row("no port after the colon", "mqtt://lab:/bench", true, "error 1 to 65535");
+    row("no host", "mqtt:///bench", true, "error no broker");
+    row("an id over two levels", "mqtt://lab/bench/ch1", true, "error cannot be a board id");
+    row("the bridges' own level", "mqtt://lab/bridge", true, "error not \"bridge\"");
+    row("an IPv6 address without brackets", "mqtt://::1/bench", true, "error is not mqtt://");
+    row("another scheme", "http://lab/bench", true, "error is not mqtt://");
+}
+
+void tst_DimraCtl::remoteAddresses()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, boardNamed);
+    QFETCH(QString, expected);
+    QString error;
+    const std::optional<RemoteAddress> address = ParseRemoteAddress(text, boardNamed, &error);
+    QCOMPARE(address ? address->text() : "error " + expected.mid(6), expected);
+    QVERIFY2(address || error.contains(expected.mid(6)), qPrintable(error));
+    QVERIFY2(!error.contains(QLatin1String("secret")), qPrintable(error)); // nor does any message quote it
+    QCOMPARE(IsRemotePortName(text.toUtf8()), !text.startsWith(QLatin1String("http")));
 }
 
 void tst_DimraCtl::requests_data()
@@ -304,20 +354,29 @@ void tst_DimraCtl::formats()
 void tst_DimraCtl::exitCodes_data()
 {
     QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("linkEnded"); // kind is how a link ended by itself, not a serial error
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("no such device") << int(CSerialError::NoSuchDevice) << 3;
-    QTest::newRow("not a serial device") << int(CSerialError::NotSerial) << 3;
-    QTest::newRow("no permission") << int(CSerialError::NoPermission) << 4;
-    QTest::newRow("in use") << int(CSerialError::InUse) << 5;
-    QTest::newRow("device lost") << int(CSerialError::DeviceLost) << 1;
-    QTest::newRow("undiagnosed") << int(CSerialError::Failed) << 1;
+    QTest::newRow("no such device") << int(CSerialError::NoSuchDevice) << false << 3;
+    QTest::newRow("not a serial device") << int(CSerialError::NotSerial) << false << 3;
+    QTest::newRow("no permission") << int(CSerialError::NoPermission) << false << 4;
+    QTest::newRow("in use") << int(CSerialError::InUse) << false << 5;
+    QTest::newRow("device lost") << int(CSerialError::DeviceLost) << false << 1;
+    QTest::newRow("undiagnosed") << int(CSerialError::Failed) << false << 1;
+    // Behind a bridge: the broker's host unknown or refusing, the broker
+    // refusing the user, the broker lost. (No bridge serving the board is no
+    // answer, and a setting the bridge refuses bad usage: tst_dimramqtt.)
+    QTest::newRow("broker not reached") << int(CAbstractBoardLink::NotReached) << true << 3;
+    QTest::newRow("broker refuses the user") << int(CAbstractBoardLink::NotAllowed) << true << 4;
+    QTest::newRow("broker lost") << int(CAbstractBoardLink::LinkBroken) << true << 1;
 }
 
 void tst_DimraCtl::exitCodes()
 {
     QFETCH(int, kind);
+    QFETCH(bool, linkEnded);
     QFETCH(int, exitCode);
-    QCOMPARE(int(ExitCodeFor(CSerialError::Kind(kind))), exitCode);
+    QCOMPARE(int(linkEnded ? ExitCodeFor(CAbstractBoardLink::LossKind(kind)) : ExitCodeFor(CSerialError::Kind(kind))),
+             exitCode);
 }
 
 void tst_DimraCtl::program_data()
